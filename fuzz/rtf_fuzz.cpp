@@ -1,0 +1,25 @@
+// Any bytes read as RTF: never a crash, a hang or a sanitizer report.
+#include "rtf/rtfreader.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    (void)formelan::rtf::plainText(bytes);
+    QTextDocument doc;
+    formelan::rtf::read(bytes, doc);
+    return 0;
+}
