@@ -1213,10 +1213,12 @@ private Q_SLOTS:
         QApplication::processEvents();
         QCOMPARE_GE(w.findChild<QWidget *>(u"checkResultArea"_s)->height(),
                     5 * w.fontMetrics().lineSpacing());
-        w.adjustSize();
-        // The note on passwords below the last field.
+        // The note on passwords wraps: its one long line does not set the dialog's width.
         auto *note = w.findChild<QLabel *>(u"passwordNote"_s);
         QVERIFY(note && note->isVisible());
+        QCOMPARE_LT(w.width(), note->fontMetrics().horizontalAdvance(note->text()));
+        w.adjustSize();
+        // The note on passwords below the last field.
         QVERIFY(note->geometry().top() > ssl->geometry().bottom());
         // The server's part has no margin of its own: it stands in line with the rest.
         QCOMPARE(service->y(), 0);
