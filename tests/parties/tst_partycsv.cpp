@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace formelan;
 
@@ -273,6 +275,14 @@ private Q_SLOTS:
         oneByte.replace("Иванов", "Ив\xe0нов"); // a Windows-1251 "а" pasted in
         QTest::newRow("one stray byte, no BOM")
             << oneByte.mid(3) << u"не е в кодировка UTF-8: ред 3 съдържа байт 0xe0"_s;
+        // Stray bytes one fewer than the letters, the last letter with no line break after
+        // it: still UTF-8, that letter counted whole.
+        QByteArray lastLetter = oneByte.mid(3);
+        const auto leads = std::count_if(lastLetter.cbegin(), lastLetter.cend(),
+                                         [](char c) { return (quint8(c) & 0xC0) == 0xC0; });
+        lastLetter += QByteArray(leads - 2, '\xff') + "Я";
+        QTest::newRow("as many stray bytes as letters but one")
+            << lastLetter << u"не е в кодировка UTF-8: ред 3 съдържа байт 0xe0"_s;
         // The first of two, just after the BOM: a Windows-1251 no-break space.
         const QByteArray firstByte = kBom + '\xa0' + oneByte.mid(3);
         QTest::newRow("two stray bytes, one first after the BOM")
