@@ -8,9 +8,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace formelan;
@@ -101,6 +105,17 @@ private Q_SLOTS:
         QCOMPARE(w->toolTip(), message);
         QVERIFY(warnings->isVisible());
         QVERIFY(warnings->text().endsWith(u": "_s + message));
+        // Dark red letters on a pale red band, as the window shows it.
+        QWidget *window = warnings->window();
+        const QImage band =
+            window->grab({warnings->mapTo(window, QPoint()), warnings->size()}).toImage();
+        QHash<QRgb, int> colours;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                ++colours[band.pixel(x, y)];
+        QCOMPARE(std::ranges::max(colours.keys(), {}, [&](QRgb c) { return colours[c]; }),
+                 qRgb(0xff, 0xec, 0xec));
+        QVERIFY(colours.contains(qRgb(0x9a, 0, 0)));
         QVERIFY(p.dialogs.messages.isEmpty());
         QCOMPARE(fieldText(w), bad);
         QVERIFY(!w->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != w);
