@@ -610,6 +610,34 @@ private Q_SLOTS:
         QCOMPARE(namesIn(*store, PartyTable::Recipients), QStringList{u"Бета"_s});
     }
 
+    // Tables replaced by unusable ones while the connection was down refuse the book at
+    // the next command and at every one after it: none reads or writes by what was known.
+    void tablesReplacedWhileDisconnected()
+    {
+        REQUIRE_SERVER();
+        auto book = TestBook::make(Backend::Postgres);
+        QVERIFY(book);
+        auto store = book->open();
+        QVERIFY(store);
+        const PartyTable t = PartyTable::Recipients;
+        QVERIFY(store->add(t, named(t, u"Алфа"_s)).ok());
+        QVERIFY(book->execAll({u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                               "datname = '"_s +
+                                   book->database() + u"' AND pid <> pg_backend_pid()"_s,
+                               u"ALTER TABLE recipient RENAME TO r"_s,
+                               u"CREATE VIEW recipient AS SELECT * FROM r"_s}));
+        const QString after = catalogOf(*book);
+        for (int i = 0; i < 2; ++i) {
+            const StoreError read = store->rows(t, RowRange{}).error();
+            QCOMPARE(read.kind(), StoreError::Kind::Refused);
+            QVERIFY2(read.message().contains(u"„recipient“ не е таблица"_s),
+                     qPrintable(read.message()));
+            QCOMPARE(store->add(t, named(t, u"Бета"_s)).error().kind(), StoreError::Kind::Refused);
+        }
+        QCOMPARE(catalogOf(*book), after);
+        QCOMPARE(book->one(u"SELECT string_agg(\"Име на получателя\", ',') FROM r"_s), u"Алфа"_s);
+    }
+
     void connectionEndedBetweenCommands_data()
     {
         QTest::addColumn<bool>("restart");
