@@ -399,6 +399,50 @@ private Q_SLOTS:
         QCOMPARE(payersBook()->grid()->model()->index(0, 8).data().toString(), u"BNBGBGSD"_s);
     }
 
+    // Each field of both books is stored in its own column and loaded back into itself, and
+    // has a place of its own in the window.
+    void everyFieldInItsColumnAndPlace()
+    {
+        START_ON(Backend::Sqlite);
+        const QHash<QString, QString> valid{
+            {u"recipient_iban_number1"_s, u"BG80BNBG96611020345678"_s},
+            {u"depositor_iban_number1"_s, u"BG80BNBG96611020345678"_s},
+            {u"rec_bic1"_s, u"BNBGBGSD"_s},
+            {u"dep_bic1"_s, u"BNBGBGSD"_s},
+            {u"recipi_egn"_s, u"7501010010"_s},
+            {u"boun_egn"_s, u"7501010010"_s},
+            {u"boun_lk"_s, u"1111111111"_s},
+            {u"boun_bulstat"_s, u"111111113"_s}};
+        for (AddressBook *b : {recipientsBook(), payersBook()}) {
+            QStringList shown; // the grid's row, as many columns as the table has
+            for (const PartyFieldDef &def : b->description().fields) {
+                if (def.kind != FieldKind::Check)
+                    set(b, def.name, valid.value(def.name.toString(), def.name.toString()));
+            }
+            button(b, u"Button1"_s)->click();
+            QAbstractItemModel *grid = b->grid()->model();
+            for (int c = 0; c < grid->columnCount(); ++c)
+                shown.append(grid->index(0, c).data().toString());
+            for (const PartyFieldDef &def : b->description().fields)
+                set(b, def.name, QString());
+            QVERIFY(b->loadRow(0));
+            for (const PartyFieldDef &def : b->description().fields) {
+                if (def.kind != FieldKind::Check) {
+                    const QString value = valid.value(def.name.toString(), def.name.toString());
+                    QCOMPARE(text(b, def.name), value);
+                    QCOMPARE(shown.value(def.column - 1), value);
+                }
+                const QRect at(field(b, def.name)->mapTo(b, QPoint()), field(b, def.name)->size());
+                for (const PartyFieldDef &other : b->description().fields) {
+                    QWidget *o = field(b, other.name);
+                    QVERIFY2(other.name == def.name ||
+                                 !at.intersects(QRect(o->mapTo(b, QPoint()), o->size())),
+                             qPrintable(def.name.toString() + u" / "_s + other.name.toString()));
+                }
+            }
+        }
+    }
+
     // The books' fields take what the form's boxes take, the longest identifier typed
     // whole, and no more.
     void fieldsTakeTheirLimit()
